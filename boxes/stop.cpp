@@ -1,0 +1,7 @@
+#include "boxes/stop.h"
+
+namespace vsb {
+
+int CmdStop() { return 0; }
+
+}  // namespace vsb

@@ -1,0 +1,7 @@
+#include "selfcheck/self_check.h"
+
+namespace vsb {
+
+int SelfCheck() { return 0; }
+
+}  // namespace vsb
