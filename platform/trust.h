@@ -21,7 +21,8 @@ using CatalogContext = RawHandle;
 [[nodiscard]] CatalogContext AcquireCatalogContext();
 
 // WinVerifyTrust(no window, WINTRUST_ACTION_GENERIC_VERIFY_V2) on `path`: no UI, no revocation
-// check, auto-cached state. Returns the signed result unchanged (0: signature verifies).
+// check, auto-cached state. Returns the signed result unchanged (0: signature verifies); under
+// Wine a bare Win32 error comes back as its HRESULT.
 [[nodiscard]] std::int32_t VerifyTrust(WStringView path);
 
 struct FileTraits {

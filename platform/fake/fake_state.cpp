@@ -56,6 +56,7 @@ void Reset() {
         s.held.insert(Fold(name));
     }
     s.modules = std::vector<os::ModuleEntry>{};
+    ResetSelfCheckFakes();
 }
 
 const std::vector<std::string>& OperationLog() { return S().log; }

@@ -105,4 +105,7 @@ void NotifyChange(os::Root root, WStringView key_path);
 FileEntry* FindFile(WStringView path);
 bool ParentExists(WStringView path);
 
+// Restores the system information and trust library fakes (sysinfo_fake.cpp).
+void ResetSelfCheckFakes();
+
 }  // namespace vsb::fake::detail
