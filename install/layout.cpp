@@ -110,7 +110,19 @@ bool IsSafeRestoreRoot(WStringView root) {
     return true;
 }
 
+bool IsFullDirectoryPath(WStringView path) {
+    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == u':' && path[2] == u'\\')
+        return true;
+    return path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
+}
+
 WString ControllerDirectory() { return DirectoryOfModule(os::ModulePath()); }
+
+std::optional<WString> ControllerCloneDirectory() {
+    const WString controller = ControllerDirectory();
+    if (!IsFullDirectoryPath(controller)) return std::nullopt;
+    return CloneDirectory(controller);
+}
 
 int IsInstalled() {
     return os::OpenKey(os::Root::LocalMachine, ProductKeyPath()).valid() ? 1 : 0;

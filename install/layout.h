@@ -4,6 +4,7 @@
 //
 // Every composed path is returned only when it fits its buffer: 255 units for a key path,
 // 259 for a file path. A path that would not fit is refused (empty optional), never cut.
+#include <array>
 #include <optional>
 
 #include "platform/text.h"
@@ -17,6 +18,25 @@ inline constexpr std::size_t kMaxBoxName = 16;
 inline constexpr WStringView kBoxHiveName = u"RegHive.hiv";
 inline constexpr WStringView kUpdateHiveName = u"UpdateRegHive.hiv";
 inline constexpr WStringView kDefaultBox = u"DefaultBox";
+
+// Subkeys of the product's Registry key, the template saved into every new box hive file.
+inline constexpr std::array<WStringView, 4> kRegistryTemplateKeys{u"ROOT", u"USER", u"MACHINE",
+                                                                  u"CONFIG"};
+// Direct subkeys of a box key, in creation order.
+inline constexpr std::array<WStringView, 9> kBoxSubkeys{u"View",  u"Restore",  u"CleanUp",
+                                                        u"Begin", u"Stop",     u"File",
+                                                        u"Limit", u"Resource", u"Software"};
+// System libraries copied into the clone directory, and the names of their copies.
+struct ClonedLibrary {
+    WStringView system_name;
+    WStringView clone_name;
+};
+inline constexpr std::array<ClonedLibrary, 4> kClonedLibraries{{
+    {u"kernel32.dll", u"clone_kernel32.dll"},
+    {u"fltlib.dll", u"clone_fltlib.dll"},
+    {u"shell32.dll", u"clone_shell32.dll"},
+    {u"advapi32.dll", u"clone_advapi32.dll"},
+}};
 
 // Joins `first` and `rest` with "\" between them (no second "\" after a part that already
 // ends in one) when the result has at most `max_length` units.
@@ -59,8 +79,18 @@ inline constexpr WStringView kDefaultBox = u"DefaultBox";
 //   u"C:\\SandBox" => true; u"C:\\" => false; u"SandBox" => false; u"C:\\a\\..\\b" => false
 [[nodiscard]] bool IsSafeRestoreRoot(WStringView root);
 
+// True for a full directory path: a drive root "X:\" with optional components, or a UNC
+// path "\\server\share...". Anything else would be resolved against the current drive or
+// directory.
+//   u"C:\\Tools" => true; u"C:\\" => true; u"\\\\srv\\share" => true
+//   u"" => false; u"Tools" => false; u"\\Tools" => false; u"C:Tools" => false
+[[nodiscard]] bool IsFullDirectoryPath(WStringView path);
+
 // The controller directory from the running module. Empty when it cannot be read.
 [[nodiscard]] WString ControllerDirectory();
+// CloneAPI beside the running controller. Empty optional when the controller directory is not
+// a full path or the result would not fit.
+[[nodiscard]] std::optional<WString> ControllerCloneDirectory();
 
 // 1 when the product key opens with full access, else 0. Prints nothing.
 [[nodiscard]] int IsInstalled();

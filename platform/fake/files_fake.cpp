@@ -146,7 +146,14 @@ bool MoveFileReplace(WStringView source, WStringView target) {
 bool ShellDeleteDirectory(WStringView path) {
     if (Fails("ShellDeleteDirectory " + Narrow(path))) return false;
     const FileEntry* dir = FindFile(path);
-    if (!dir || !dir->directory) return false;
+    if (!dir) return false;
+    if (!dir->directory) {
+        // FO_DELETE takes a file as readily as a directory.
+        if (S().locked.count(Fold(Normal(path)))) return false;
+        S().deleted.push_back(dir->path);
+        S().files.erase(Fold(Normal(path)));
+        return true;
+    }
     const WString root = Fold(Normal(path));
     auto& files = S().files;
     // Files first (those in use stay), then every directory that became empty, deepest first.

@@ -74,6 +74,28 @@ TEST_F(LayoutTest, PlainBoxNamesAndSafeRestoreRoots) {
     for (const auto& [root, ok] : roots) EXPECT_EQ(IsSafeRestoreRoot(root), ok) << NarrowAscii(root);
 }
 
+TEST_F(LayoutTest, CloneDirectoryOnlyBesideAControllerWithAFullPath) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"C:\\Program Files\\Vantrel\\Controller.exe", u"C:\\Program Files\\Vantrel\\CloneAPI"},
+        {u"C:\\Controller.exe", u"C:\\CloneAPI"},
+        {u"\\\\srv\\share\\Controller.exe", u"\\\\srv\\share\\CloneAPI"},
+        {u"Controller.exe", nullptr},         // would be "\CloneAPI" on the current drive
+        {u"tools\\Controller.exe", nullptr},  // relative to the current directory
+        {u"\\tools\\Controller.exe", nullptr},
+        {u"C:tools\\Controller.exe", nullptr},
+        {u"", nullptr},
+    };
+    for (const auto& [module, clone] : cases) {
+        fake::SetModulePath(module);
+        const auto got = ControllerCloneDirectory();
+        if (clone) {
+            EXPECT_EQ(got, clone) << NarrowAscii(module);
+        } else {
+            EXPECT_FALSE(got) << NarrowAscii(module);
+        }
+    }
+}
+
 TEST_F(LayoutTest, InstalledOnlyWhenTheProductKeyOpensWithFullAccess) {
     EXPECT_EQ(IsInstalled(), 0);
     fake::CreateKey(Root::LocalMachine, u"SOFTWARE\\VantrelSandbox");
