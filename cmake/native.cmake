@@ -11,6 +11,8 @@ if(VSB_BUILD_TESTS)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   file(GLOB VSB_UNIT_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
   add_executable(unit_tests ${VSB_UNIT_SOURCES})
+  # The launcher's logic runs on the seam too, so its tests run on the fakes.
+  target_sources(unit_tests PRIVATE launcher/launch.cpp)
   # The core and the fakes refer to each other (the fakes' seed API and the core's calls into
   # the seam), so they are linked as one group.
   target_link_libraries(unit_tests PRIVATE

@@ -21,7 +21,7 @@ target_link_libraries(Controller PRIVATE vsb_core vsb_win32)
 file(GLOB VSB_LAUNCHER_SOURCES CONFIGURE_DEPENDS launcher/*.cpp)
 if(VSB_LAUNCHER_SOURCES)
   add_executable(Launcher ${VSB_LAUNCHER_SOURCES} resources/launcher.rc)
-  target_link_libraries(Launcher PRIVATE vsb_win32)
+  target_link_libraries(Launcher PRIVATE vsb_core vsb_win32)
 endif()
 
 if(VSB_BUILD_TESTS)

@@ -79,5 +79,7 @@ bool ClearEvent(const Event& event);
 enum class WaitResult { Signalled, TimedOut, Failed };
 // Waits up to `milliseconds` for `event`.
 WaitResult WaitForEvent(const Event& event, std::uint32_t milliseconds);
+// Milliseconds of a clock that never goes back, the one the waits' time-outs run on.
+[[nodiscard]] std::uint64_t MonotonicMs();
 
 }  // namespace vsb::os

@@ -1,13 +1,16 @@
 #include "platform/console.h"
 
+// clang-format off
+// The gateway before any other system header.
 #include "platform/win32/windows_api.h"
-
 #include <commdlg.h>
+// clang-format on
+
+#include <locale.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
-#include <locale.h>
 #include <string>
 
 namespace vsb::os {
@@ -19,8 +22,12 @@ namespace {
 
 constexpr int kTitleCapacity = 256;
 
-HANDLE StdOut() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
-HANDLE StdIn() { return ::GetStdHandle(STD_INPUT_HANDLE); }
+HANDLE StdOut() {
+    return ::GetStdHandle(STD_OUTPUT_HANDLE);
+}
+HANDLE StdIn() {
+    return ::GetStdHandle(STD_INPUT_HANDLE);
+}
 
 // The system menu of the top-level window titled `title`, or null.
 HMENU SystemMenuOf(WStringView title) {
@@ -38,7 +45,9 @@ std::optional<std::uint16_t> GetTextAttribute() {
     return info.wAttributes;
 }
 
-void SetTextAttribute(std::uint16_t attribute) { ::SetConsoleTextAttribute(StdOut(), attribute); }
+void SetTextAttribute(std::uint16_t attribute) {
+    ::SetConsoleTextAttribute(StdOut(), attribute);
+}
 
 void WriteWide(WStringView text) {
     std::fwprintf(stdout, L"%ls", WideZ(text).get());
@@ -96,7 +105,9 @@ WString ReadConsoleTitle() {
     return FromWide(title);
 }
 
-void WriteConsoleTitle(WStringView title) { ::SetConsoleTitleW(WideZ(title).get()); }
+void WriteConsoleTitle(WStringView title) {
+    ::SetConsoleTitleW(WideZ(title).get());
+}
 
 void RemoveCloseCommand(WStringView window_title) {
     if (const HMENU menu = SystemMenuOf(window_title)) ::RemoveMenu(menu, SC_CLOSE, MF_BYCOMMAND);
@@ -129,10 +140,16 @@ std::optional<WString> ChooseProgramFile() {
     return FromWide(file);
 }
 
-void SelectRuntimeLocale() { ::_wsetlocale(LC_ALL, L"chs"); }
+void SelectRuntimeLocale() {
+    ::_wsetlocale(LC_ALL, L"chs");
+}
 
-void RegisterInterruptHandler(void (*handler)(int)) { std::signal(SIGINT, handler); }
+void RegisterInterruptHandler(void (*handler)(int)) {
+    std::signal(SIGINT, handler);
+}
 
-void EndProcess(int code) { ::ExitProcess(static_cast<UINT>(code)); }
+void EndProcess(int code) {
+    ::ExitProcess(static_cast<UINT>(code));
+}
 
 }  // namespace vsb::os

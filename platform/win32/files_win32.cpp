@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
+// clang-format off
+// The gateway before any other system header.
 #include "platform/win32/windows_api.h"
-
 #include <shellapi.h>
+// clang-format on
 
 namespace vsb::os {
 
@@ -25,9 +27,13 @@ WString DirectoryFrom(Call call) {
 
 }  // namespace
 
-bool MakeDirectory(WStringView path) { return ::CreateDirectoryW(WideZ(path).get(), nullptr) != 0; }
+bool MakeDirectory(WStringView path) {
+    return ::CreateDirectoryW(WideZ(path).get(), nullptr) != 0;
+}
 
-bool RemoveFile(WStringView path) { return ::DeleteFileW(WideZ(path).get()) != 0; }
+bool RemoveFile(WStringView path) {
+    return ::DeleteFileW(WideZ(path).get()) != 0;
+}
 
 bool CopyFileNoOverwrite(WStringView source, WStringView target) {
     return ::CopyFileW(WideZ(source).get(), WideZ(target).get(), TRUE) != 0;

@@ -1,9 +1,11 @@
 #include "platform/registry.h"
 
-#include "platform/win32/scoped_handle.h"
+// clang-format off
+// The gateway before any other system header.
 #include "platform/win32/windows_api.h"
-
+#include "platform/win32/scoped_handle.h"
 #include <shlwapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <limits>
@@ -16,20 +18,38 @@ using win32::WideZ;
 
 namespace {
 
-HKEY RootKey(Root root) { return root == Root::Users ? HKEY_USERS : HKEY_LOCAL_MACHINE; }
+HKEY RootKey(Root root) {
+    return root == Root::Users ? HKEY_USERS : HKEY_LOCAL_MACHINE;
+}
 
-HKEY KeyOf(const RegKey& key) { return reinterpret_cast<HKEY>(key.get()); }
+HKEY KeyOf(const RegKey& key) {
+    return reinterpret_cast<HKEY>(key.get());
+}
 
-HANDLE EventOf(const Event& event) { return reinterpret_cast<HANDLE>(event.get()); }
+HANDLE EventOf(const Event& event) {
+    return reinterpret_cast<HANDLE>(event.get());
+}
 
-RegKey Adopt(ScopedKey key) { return RegKey(reinterpret_cast<RawHandle>(key.release())); }
+RegKey Adopt(ScopedKey key) {
+    return RegKey(reinterpret_cast<RawHandle>(key.release()));
+}
 
 // The registry counts sizes in DWORDs; larger requests are clamped rather than wrapped.
 DWORD ToDword(std::size_t n) {
     return static_cast<DWORD>(std::min<std::size_t>(n, std::numeric_limits<DWORD>::max()));
 }
 
-bool FileExists(const WideZ& path) { return ::GetFileAttributesW(path.get()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const WideZ& path) {
+    return ::GetFileAttributesW(path.get()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool UsersHiveExists(WStringView path) {
+    const WStringView hive = path.substr(0, path.find(u'\\'));
+    if (hive.empty()) return false;
+    ScopedKey key;
+    return ::RegOpenKeyExW(HKEY_USERS, WideZ(hive).get(), 0, KEY_READ, key.receive()) ==
+           ERROR_SUCCESS;
+}
 
 }  // namespace
 
@@ -57,6 +77,10 @@ RegKey OpenKeyDefault(Root root, WStringView path) {
 }
 
 RegKey CreateKey(Root root, WStringView path) {
+    // Wine quirk: Wine creates keys directly below HKEY_USERS, where Windows holds only loaded
+    // hives and refuses. A box that is not mounted must not gain a SYNC key there and pass for
+    // begun, so the first component has to exist already, on every system.
+    if (root == Root::Users && !UsersHiveExists(path)) return {};
     ScopedKey key;
     if (::RegCreateKeyW(RootKey(root), WideZ(path).get(), key.receive()) != ERROR_SUCCESS) {
         return {};
@@ -80,9 +104,15 @@ ValueData QueryValue(const RegKey& key, WStringView name, std::size_t capacity_b
             buffer.resize(size);
             out.bytes = std::move(buffer);
             break;
-        case ERROR_FILE_NOT_FOUND: out.status = QueryStatus::Missing; break;
-        case ERROR_MORE_DATA: out.status = QueryStatus::TooLarge; break;
-        default: out.status = QueryStatus::Failed; break;
+        case ERROR_FILE_NOT_FOUND:
+            out.status = QueryStatus::Missing;
+            break;
+        case ERROR_MORE_DATA:
+            out.status = QueryStatus::TooLarge;
+            break;
+        default:
+            out.status = QueryStatus::Failed;
+            break;
     }
     return out;
 }
@@ -140,7 +170,9 @@ Event CreateManualEvent() {
     return Event(reinterpret_cast<RawHandle>(event.release()));
 }
 
-bool ClearEvent(const Event& event) { return ::ResetEvent(EventOf(event)) != 0; }
+bool ClearEvent(const Event& event) {
+    return ::ResetEvent(EventOf(event)) != 0;
+}
 
 bool NotifyKeyChange(const RegKey& key, const Event& event) {
     return ::RegNotifyChangeKeyValue(KeyOf(key), FALSE,
@@ -150,10 +182,17 @@ bool NotifyKeyChange(const RegKey& key, const Event& event) {
 
 WaitResult WaitForEvent(const Event& event, std::uint32_t milliseconds) {
     switch (::WaitForSingleObject(EventOf(event), milliseconds)) {
-        case WAIT_OBJECT_0: return WaitResult::Signalled;
-        case WAIT_TIMEOUT: return WaitResult::TimedOut;
-        default: return WaitResult::Failed;
+        case WAIT_OBJECT_0:
+            return WaitResult::Signalled;
+        case WAIT_TIMEOUT:
+            return WaitResult::TimedOut;
+        default:
+            return WaitResult::Failed;
     }
+}
+
+std::uint64_t MonotonicMs() {
+    return ::GetTickCount64();
 }
 
 }  // namespace vsb::os

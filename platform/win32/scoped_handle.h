@@ -18,7 +18,7 @@ void CloseKeepingLastError(Close close) noexcept {
 
 template <class Traits>
 class Scoped {
-public:
+  public:
     using Type = typename Traits::Type;
 
     Scoped() = default;
@@ -51,7 +51,7 @@ public:
         }
     }
 
-private:
+  private:
     Type h_ = Traits::Empty();
 };
 

@@ -32,15 +32,17 @@ namespace vsb::os::win32 {
 inline const wchar_t* AsWide(const WString& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
-inline wchar_t* AsWide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
+inline wchar_t* AsWide(char16_t* text) {
+    return reinterpret_cast<wchar_t*>(text);
+}
 
 // A NUL-terminated copy of a view, for calls that take LPCWSTR: a view need not end in NUL.
 class WideZ {
-public:
+  public:
     explicit WideZ(WStringView text) : text_(text) {}
     [[nodiscard]] const wchar_t* get() const { return AsWide(text_); }
 
-private:
+  private:
     WString text_;
 };
 

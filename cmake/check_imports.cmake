@@ -1,0 +1,22 @@
+# Fails when an executable imports a DLL of the MinGW runtime (libstdc++, libgcc, winpthread and
+# the like): the programs are copied to a Windows machine on their own, with nothing beside them.
+#   cmake -DOBJDUMP=<objdump> -DEXECUTABLES=<a.exe;b.exe> -P check_imports.cmake
+foreach(exe IN LISTS EXECUTABLES)
+  execute_process(COMMAND ${OBJDUMP} -p ${exe} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${OBJDUMP} could not read ${exe}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  if(NOT imports)
+    message(FATAL_ERROR "${exe}: no imports found")
+  endif()
+  foreach(line IN LISTS imports)
+    string(REPLACE "DLL Name: " "" dll "${line}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" lower)
+    if(lower MATCHES "^lib")
+      message(FATAL_ERROR "${exe} needs ${dll}, which Windows does not ship")
+    endif()
+    message(STATUS "${exe}: ${dll}")
+  endforeach()
+endforeach()

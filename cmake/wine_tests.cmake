@@ -1,0 +1,61 @@
+# Tests that run Windows code under Wine: the Win32 layer against Wine's registry and files
+# (tests/wine) and the real Controller.exe driven through its console (tests/e2e). Test
+# executables run through CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run); all of them use a
+# prefix of their own so that a test never touches the prefix of an interactive session.
+set(VSB_TEST_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix-test)
+set(VSB_TEST_ENVIRONMENT "WINEPREFIX=${VSB_TEST_WINEPREFIX}")
+
+# googletest from Debian's sources, built with mingw. It keeps its own flags (exceptions on);
+# only our libraries are built without exceptions. Windows threads, not winpthreads.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB VSB_WINE_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/wine/*.cpp)
+if(VSB_WINE_TEST_SOURCES)
+  add_executable(wine_tests ${VSB_WINE_TEST_SOURCES})
+  # The core first: it calls into the Win32 layer, which calls nothing back.
+  target_link_libraries(wine_tests PRIVATE vsb_core vsb_win32 GTest::gtest)
+  target_compile_options(wine_tests PRIVATE ${VSB_WARNINGS})
+  include(GoogleTest)
+  # Found by reading the sources: discovery would have to start Wine at build time.
+  gtest_add_tests(TARGET wine_tests TEST_LIST VSB_WINE_TESTS)
+  set_tests_properties(${VSB_WINE_TESTS} PROPERTIES
+    ENVIRONMENT "${VSB_TEST_ENVIRONMENT}" TIMEOUT 180 LABELS wine)
+endif()
+
+# The programs run on a bare Windows: no MinGW runtime DLL may be needed beside them.
+set(VSB_SHIPPED_EXECUTABLES $<TARGET_FILE:Controller>)
+if(TARGET Launcher)
+  list(APPEND VSB_SHIPPED_EXECUTABLES $<TARGET_FILE:Launcher>)
+endif()
+add_test(NAME imports.system_dlls_only
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DEXECUTABLES=${VSB_SHIPPED_EXECUTABLES}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/check_imports.cmake)
+
+# End-to-end runs of Controller.exe: piped console sessions, and Ctrl+C with the quit box under
+# a virtual X server. The scripts need only python3 and, for Ctrl+C, Xvfb, tmux and xdotool.
+find_program(VSB_PYTHON3 python3)
+if(VSB_PYTHON3)
+  add_test(NAME e2e.console
+    COMMAND ${VSB_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/console_session.py
+            $<TARGET_FILE:Controller>)
+  add_test(NAME e2e.ctrl_c
+    COMMAND ${VSB_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/ctrl_c.py $<TARGET_FILE:Controller>)
+  set_tests_properties(e2e.console e2e.ctrl_c PROPERTIES
+    ENVIRONMENT "${VSB_TEST_ENVIRONMENT}" TIMEOUT 300 LABELS e2e)
+  # Install and Remove change HKEY_LOCAL_MACHINE and drive C: a prefix of their own.
+  add_test(NAME e2e.install_remove
+    COMMAND ${VSB_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/install_remove.py
+            $<TARGET_FILE:Controller>)
+  add_test(NAME e2e.life_cycle
+    COMMAND ${VSB_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/install_remove.py --life-cycle
+            $<TARGET_FILE:Controller>)
+  set_tests_properties(e2e.install_remove e2e.life_cycle PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-install" TIMEOUT 900 LABELS e2e
+    RESOURCE_LOCK vsb-wineprefix-install)
+  set_tests_properties(e2e.life_cycle PROPERTIES SKIP_RETURN_CODE 77)
+else()
+  message(WARNING "python3 not found: the end-to-end tests are not registered")
+endif()

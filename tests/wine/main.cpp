@@ -1,0 +1,7 @@
+// The Windows build links every program with -municode, so the test runner starts at wmain.
+#include <gtest/gtest.h>
+
+int wmain(int argc, wchar_t** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
