@@ -56,6 +56,19 @@ if(VSB_PYTHON3)
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-install" TIMEOUT 900 LABELS e2e
     RESOURCE_LOCK vsb-wineprefix-install)
   set_tests_properties(e2e.life_cycle PROPERTIES SKIP_RETURN_CODE 77)
+  # Begin and Stop mount hives that live only as long as the wineserver: a prefix of their own,
+  # one wineserver kept alive through each run, the open-file dialog driven under Xvfb.
+  add_executable(e2e_hive_tool ${PROJECT_SOURCE_DIR}/tests/e2e/hive_tool.cpp)
+  target_link_libraries(e2e_hive_tool PRIVATE vsb_text advapi32 shlwapi)
+  add_executable(e2e_box_program ${PROJECT_SOURCE_DIR}/tests/e2e/box_program.cpp)
+  target_link_libraries(e2e_box_program PRIVATE vsb_text)
+  add_test(NAME e2e.begin_stop
+    COMMAND ${VSB_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/begin_stop.py
+            $<TARGET_FILE:Controller> $<TARGET_FILE:Launcher> $<TARGET_FILE:e2e_hive_tool>
+            $<TARGET_FILE:e2e_box_program>)
+  set_tests_properties(e2e.begin_stop PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-boxes" TIMEOUT 900 LABELS e2e
+    RESOURCE_LOCK vsb-wineprefix-boxes)
 else()
   message(WARNING "python3 not found: the end-to-end tests are not registered")
 endif()

@@ -33,6 +33,8 @@ void FailOperations(const std::string& prefix);
 // Makes the operation numbered `n` (1-based, counted from the last Reset) fail; 0 disables.
 void FailNthOperation(std::uint64_t n);
 [[nodiscard]] std::uint64_t OperationCount();
+// Nothing fails any more (by name or by number).
+void ClearFailures();
 // Handles (keys, events, files) open right now.
 [[nodiscard]] int OpenHandleCount();
 

@@ -64,6 +64,10 @@ void ClearOperationLog() { S().log.clear(); }
 void FailOperations(const std::string& prefix) { S().fail_prefixes.push_back(prefix); }
 void FailNthOperation(std::uint64_t n) { S().fail_nth = n; }
 std::uint64_t OperationCount() { return S().op_count; }
+void ClearFailures() {
+    S().fail_prefixes.clear();
+    S().fail_nth = 0;
+}
 int OpenHandleCount() {
     const auto& s = S();
     return static_cast<int>(s.keys.size() + s.events.size() + s.open_files.size());

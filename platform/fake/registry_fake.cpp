@@ -532,4 +532,6 @@ WaitResult WaitForEvent(const Event& event, std::uint32_t milliseconds) {
     return WaitResult::Signalled;
 }
 
+std::uint64_t MonotonicMs() { return S().now_ms; }
+
 }  // namespace vsb::os
