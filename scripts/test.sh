@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests the presets native, native-asan
-# and windows (the Windows tests run under Wine). Exits non-zero when anything fails.
+# and windows (the Windows tests run under Wine, end-to-end tests included), then runs each fuzz
+# target for a short smoke time. Exits non-zero when anything fails.
 set -uo pipefail
 
 # Nothing here asks anything: a run without a terminal (CI) reads no input.
@@ -18,6 +19,12 @@ for preset in native native-asan windows; do
         failed+=("$preset")
     fi
 done
+
+# Fuzz smoke runs: each target for a short, bounded time on its checked-in seed corpus.
+echo "==== fuzz (smoke)" >&2
+if ! "$repo/scripts/fuzz.sh" "${VSB_FUZZ_SECONDS:-20}"; then
+    failed+=("fuzz")
+fi
 
 if [[ ${#failed[@]} -ne 0 ]]; then
     echo "FAILED presets: ${failed[*]}" >&2
