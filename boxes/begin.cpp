@@ -18,19 +18,6 @@ namespace {
 constexpr WStringView kStartupPath = u"StartupPath";
 constexpr WStringView kStartupInfo = u"StartupInfo";
 
-// UTF-16LE with the terminating NUL, as REG_EXPAND_SZ data is stored.
-std::vector<std::uint8_t> StringData(WStringView text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return bytes;
-}
-
 // The start-up wait over the watched SYNC key, its event and the launcher's process.
 class RegistryStartupChannel final : public StartupChannel {
   public:
@@ -134,7 +121,7 @@ int StartLauncher(WStringView box, WStringView program) {
     const auto sync_path = SyncKeyPath(box);
     if (!sync_path) return -1;
     if (const auto sync = os::OpenKey(os::Root::Users, *sync_path); sync.valid()) {
-        (void)os::SetValue(sync, kStartupPath, os::kRegExpandSz, StringData(program));
+        (void)os::SetValue(sync, kStartupPath, os::kRegExpandSz, StringValueBytes(program));
     }
     const WString controller = ControllerDirectory();
     const auto launcher = LauncherPath(controller);

@@ -6,6 +6,9 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 if(MINGW)
   # A self-contained exe: no MinGW runtime DLL beside it.
   add_link_options(-static -static-libgcc -static-libstdc++ -municode)
+elseif(MSVC)
+  # The manifest comes from the resource script; the linker must not add a second one.
+  add_link_options(/MANIFEST:NO)
 endif()
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 

@@ -16,17 +16,6 @@ void CreateAndClose(WStringView path) {
     (void)os::CreateKey(os::Root::LocalMachine, path);
 }
 
-std::vector<std::uint8_t> StringValueBytes(WStringView text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    bytes.insert(bytes.end(), {0, 0});
-    return bytes;
-}
-
 }  // namespace
 
 int CreateProductKey() {

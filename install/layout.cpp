@@ -134,13 +134,7 @@ WString ReadRestoreRoot() {
     const auto value = os::QueryValue(config, u"RestorePath", kRestorePathBytes);
     if (value.status != os::QueryStatus::Ok) return {};
     if (value.type != os::kRegSz && value.type != os::kRegExpandSz) return {};
-    WString text;
-    for (std::size_t i = 0; i + 1 < value.bytes.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(value.bytes[i] | (value.bytes[i + 1] << 8));
-        if (unit == 0) return text;
-        text.push_back(unit);
-    }
-    return {};  // no terminating NUL within the data
+    return TextBeforeNul(value.bytes).value_or(WString());
 }
 
 }  // namespace vsb

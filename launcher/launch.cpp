@@ -40,13 +40,8 @@ std::optional<WString> ReadStartupPath(WStringView box) {
     const auto value = os::QueryValue(sync, u"StartupPath", kStartupPathBytes);
     if (value.status != os::QueryStatus::Ok) return std::nullopt;
     if (value.type != os::kRegSz && value.type != os::kRegExpandSz) return std::nullopt;
-    WString text;
-    for (std::size_t i = 0; i + 1 < value.bytes.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(value.bytes[i] | (value.bytes[i + 1] << 8));
-        if (unit == 0) break;
-        text.push_back(unit);
-    }
-    if (text.empty()) return std::nullopt;
+    auto text = TextBeforeNul(value.bytes);
+    if (!text || text->empty()) return std::nullopt;
     return text;
 }
 

@@ -56,4 +56,25 @@ long long ParseDecimalPrefix(WStringView text) {
     return negative ? -value : value;
 }
 
+std::vector<std::uint8_t> StringValueBytes(WStringView text) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+}
+
+std::optional<WString> TextBeforeNul(std::span<const std::uint8_t> bytes) {
+    WString text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (unit == 0) return text;
+        text.push_back(unit);
+    }
+    return std::nullopt;
+}
+
 }  // namespace vsb

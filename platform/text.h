@@ -2,8 +2,12 @@
 // Text as the system counts it: UTF-16 code units on every build, so that the limits of
 // lines, answers, box names and paths are the same in native tests and on Windows.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vsb {
 
@@ -28,5 +32,12 @@ inline constexpr std::size_t kPathCapacity = 260;     // file and directory path
 // Decimal conversion as the C runtime's _wtoi: leading white space, an optional sign, then
 // digits up to the first non-digit; no digits => 0. Saturates instead of overflowing.
 [[nodiscard]] long long ParseDecimalPrefix(WStringView text);
+
+// String value data as the registry stores it: UTF-16LE units and a terminating NUL unit.
+//   u"C:\\SandBox" => 22 bytes
+[[nodiscard]] std::vector<std::uint8_t> StringValueBytes(WStringView text);
+// The text of string value data: the UTF-16LE units before the first NUL unit. Empty optional
+// when no NUL unit lies within the data.
+[[nodiscard]] std::optional<WString> TextBeforeNul(std::span<const std::uint8_t> bytes);
 
 }  // namespace vsb

@@ -219,14 +219,7 @@ void SetValue(os::Root root, WStringView path, WStringView name, std::uint32_t t
 
 void SetStringValue(os::Root root, WStringView path, WStringView name, WStringView text,
                     std::uint32_t type) {
-    std::vector<std::uint8_t> bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    SetValue(root, path, name, type, std::move(bytes));
+    SetValue(root, path, name, type, StringValueBytes(text));
 }
 
 void SetDwordValue(os::Root root, WStringView path, WStringView name, std::uint32_t value) {

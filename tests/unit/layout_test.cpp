@@ -115,12 +115,8 @@ TEST_F(LayoutTest, RestorePathOfTwentyTwoBytesReadsBack) {
 
 TEST_F(LayoutTest, BadRestorePathDataYieldsTheEmptyString) {
     auto utf16 = [](WStringView text, bool nul) {
-        std::vector<std::uint8_t> bytes;
-        for (char16_t c : text) {
-            bytes.push_back(static_cast<std::uint8_t>(c));
-            bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-        }
-        if (nul) bytes.insert(bytes.end(), {0, 0});
+        auto bytes = StringValueBytes(text);
+        if (!nul) bytes.resize(bytes.size() - 2);
         return bytes;
     };
     struct Case {

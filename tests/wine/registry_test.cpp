@@ -29,16 +29,6 @@ std::vector<std::uint8_t> Bytes(std::string_view text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// UTF-16LE with its NUL, as string values are stored.
-std::vector<std::uint8_t> StringBytes(WStringView text) {
-    std::vector<std::uint8_t> bytes;
-    for (char16_t c : WString(text) + u'\0') {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    return bytes;
-}
-
 std::vector<WString> AllSubkeys(const os::RegKey& key, std::size_t capacity) {
     std::vector<WString> names;
     for (std::uint32_t i = 0;; ++i) {
@@ -94,8 +84,8 @@ TEST_F(RegistryKeys, ValuesRoundTripWithTheirTypeAndExactBytes) {
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {u"RestorePath", os::kRegExpandSz, StringBytes(u"C:\\SandBox")},
-        {u"Plain", os::kRegSz, StringBytes(u"DefaultBox")},
+        {u"RestorePath", os::kRegExpandSz, StringValueBytes(u"C:\\SandBox")},
+        {u"Plain", os::kRegSz, StringValueBytes(u"DefaultBox")},
         {u"StartupInfo", os::kRegDword, Bytes(std::string_view("\x01\x00\x00\x00", 4))},
         {u"Blob", os::kRegBinary, Bytes(std::string_view("\x00\xff\x10", 3))},
         {u"Empty", os::kRegBinary, {}},
@@ -138,7 +128,7 @@ TEST_F(RegistryKeys, QueryTellsMissingTooLargeAndFailedApart) {
 
 TEST_F(RegistryKeys, DeleteValueReportsWhetherThereWasOne) {
     auto key = os::CreateKey(Root::LocalMachine, Scratch());
-    ASSERT_TRUE(os::SetValue(key, u"StartupPath", os::kRegExpandSz, StringBytes(u"C:\\a.exe")));
+    ASSERT_TRUE(os::SetValue(key, u"StartupPath", os::kRegExpandSz, StringValueBytes(u"C:\\a.exe")));
     EXPECT_TRUE(os::DeleteValue(key, u"StartupPath"));
     EXPECT_EQ(os::QueryValue(key, u"StartupPath", 520).status, QueryStatus::Missing);
     EXPECT_FALSE(os::DeleteValue(key, u"StartupPath"));
@@ -169,7 +159,7 @@ TEST_F(RegistryKeys, SubkeysEnumerateInNameOrderAndTooLongNamesEndTheWalk) {
 TEST_F(RegistryKeys, DeleteTreeTakesSubkeysAndValuesAlong) {
     ASSERT_TRUE(os::CreateKey(Root::LocalMachine, Scratch(u"Box\\SYNC\\PROC")).valid());
     ASSERT_TRUE(os::SetValue(os::OpenKey(Root::LocalMachine, Scratch(u"Box\\SYNC")), u"x",
-                             os::kRegSz, StringBytes(u"y")));
+                             os::kRegSz, StringValueBytes(u"y")));
     ASSERT_TRUE(os::CreateKey(Root::LocalMachine, Scratch(u"Other")).valid());
 
     EXPECT_TRUE(os::DeleteTree(Root::LocalMachine, Scratch(u"Box\\SYNC")));
@@ -192,7 +182,7 @@ class RegistryHives : public ScratchTest {
             ASSERT_TRUE(os::CreateKey(Root::LocalMachine, Scratch(u"Registry\\") + sub).valid());
         }
         ASSERT_TRUE(os::SetValue(os::OpenKey(Root::LocalMachine, Scratch(u"Registry\\USER")),
-                                 u"Marker", os::kRegSz, StringBytes(u"template")));
+                                 u"Marker", os::kRegSz, StringValueBytes(u"template")));
     }
 
     [[nodiscard]] bool SaveTemplate(const WString& file) {
@@ -215,7 +205,7 @@ TEST_F(RegistryHives, SavedKeyMountsUnderUsersWithItsContent) {
                   (std::vector<WString>{u"CONFIG", u"MACHINE", u"ROOT", u"USER"}));
         const auto marker =
             os::QueryValue(os::OpenKey(Root::Users, mount_ + u"\\USER"), u"Marker", 520);
-        EXPECT_EQ(marker.bytes, StringBytes(u"template"));
+        EXPECT_EQ(marker.bytes, StringValueBytes(u"template"));
     }
     // A second mount of the same name fails and changes nothing.
     EXPECT_FALSE(os::LoadHive(mount_, hive));
