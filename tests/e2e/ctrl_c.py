@@ -40,6 +40,14 @@ def wait_for(what: str, probe, timeout_s: float = STEP_TIMEOUT_S):
         time.sleep(0.2)
 
 
+def restart_wine_session():
+    """Ends the prefix's wineserver, if one runs, and waits until it is gone."""
+    server = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+    for flag in ("-k", "-w"):
+        subprocess.run([server, flag], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=STEP_TIMEOUT_S)
+
+
 class VirtualDisplay:
     """An Xvfb server on a display number it picks itself."""
 
@@ -99,6 +107,9 @@ class CtrlC(unittest.TestCase):
         self.display = VirtualDisplay().__enter__()
         self.addCleanup(self.display.__exit__)
         self.addCleanup(shutil.rmtree, self.scratch, True)
+        # A Wine session started without a display (an earlier piped test) keeps its windowless
+        # desktop for every later program of that session: this test starts a session of its own.
+        restart_wine_session()
         env = f"DISPLAY={self.display.name}"
         if "WINEPREFIX" in os.environ:
             env += f" WINEPREFIX={shlex.quote(os.environ['WINEPREFIX'])}"
