@@ -27,6 +27,8 @@ if(VSB_LAUNCHER_SOURCES)
   target_link_libraries(Launcher PRIVATE vsb_core vsb_win32)
 endif()
 
+include(cmake/package.cmake)
+
 if(VSB_BUILD_TESTS)
   enable_testing()
   include(cmake/wine_tests.cmake)

@@ -25,6 +25,8 @@ if(VSB_WINE_TEST_SOURCES)
     ENVIRONMENT "${VSB_TEST_ENVIRONMENT}" TIMEOUT 180 LABELS wine)
 endif()
 
+include(${PROJECT_SOURCE_DIR}/tests/bench/bench.cmake)
+
 # The programs run on a bare Windows: no MinGW runtime DLL may be needed beside them.
 set(VSB_SHIPPED_EXECUTABLES $<TARGET_FILE:Controller>)
 if(TARGET Launcher)
@@ -69,6 +71,21 @@ if(VSB_PYTHON3)
   set_tests_properties(e2e.begin_stop PROPERTIES
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-boxes" TIMEOUT 900 LABELS e2e
     RESOURCE_LOCK vsb-wineprefix-boxes)
+  # A short soak of Begin and Stop cycles (scripts/bench.sh runs the long one): no value lost,
+  # no update file left, no handle leak. It judges no time.
+  add_test(NAME e2e.soak
+    COMMAND ${VSB_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/soak.py --cycles 10
+            $<TARGET_FILE:Controller> $<TARGET_FILE:Launcher> $<TARGET_FILE:e2e_hive_tool>
+            $<TARGET_FILE:e2e_box_program> $<TARGET_FILE:bench_process_probe>)
+  set_tests_properties(e2e.soak PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-boxes" TIMEOUT 900 LABELS e2e
+    RESOURCE_LOCK vsb-wineprefix-boxes)
+  # The ZIP of cmake/package.cmake holds exactly what an administrator needs.
+  add_test(NAME package.zip
+    COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DPYTHON=${VSB_PYTHON3}
+            -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/package.cmake)
+  set_tests_properties(package.zip PROPERTIES TIMEOUT 300 LABELS package)
 else()
   message(WARNING "python3 not found: the end-to-end tests are not registered")
 endif()
