@@ -15,6 +15,8 @@
 #include <tlhelp32.h>
 // clang-format on
 
+#include "tests/wine/system_handles.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -66,60 +68,28 @@ struct Handles {
     std::size_t dialog_mru_keys = 0;
 };
 
-// The extended list carries full process ids; the short one cuts them to 16 bits.
 std::optional<Handles> CountHandles(DWORD pid, HANDLE process) {
-    struct Entry {
-        PVOID object;
-        ULONG_PTR owner_pid;
-        ULONG_PTR value;
-        ULONG access;
-        USHORT back_trace, type;
-        ULONG attributes, reserved;
-    };
-    struct List {
-        ULONG_PTR count;
-        ULONG_PTR reserved;
-        Entry entries[1];
-    };
-    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-    constexpr ULONG kSystemExtendedHandleInformation = 64;
     constexpr ULONG kObjectNameInformation = 1;
     constexpr ULONG kObjectTypeInformation = 2;
-    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004u);
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    const auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "NtQuerySystemInformation")));
-    const auto query_object = reinterpret_cast<NtQueryObjectFn>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "NtQueryObject")));
-    if (query == nullptr || query_object == nullptr) return std::nullopt;
-    std::vector<std::uint8_t> buffer(1 << 18);
-    for (;;) {
-        ULONG needed = 0;
-        const LONG status = query(kSystemExtendedHandleInformation, buffer.data(),
-                                  static_cast<ULONG>(buffer.size()), &needed);
-        if (status == kInfoLengthMismatch) {
-            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed));
+    const auto query_object = reinterpret_cast<NtQueryObjectFn>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    const auto held = vsb::testing::SystemHandlesOf(pid);
+    if (query_object == nullptr || !held) return std::nullopt;
+    Handles handles;
+    handles.total = held->size();
+    for (HANDLE value : *held) {
+        HANDLE copy = nullptr;
+        if (!::DuplicateHandle(process, value, ::GetCurrentProcess(), &copy, 0, FALSE,
+                               DUPLICATE_SAME_ACCESS))
             continue;
-        }
-        if (status < 0) return std::nullopt;
-        const auto* list = reinterpret_cast<const List*>(buffer.data());
-        Handles handles;
-        for (ULONG_PTR i = 0; i < list->count; ++i) {
-            if (list->entries[i].owner_pid != pid) continue;
-            ++handles.total;
-            HANDLE copy = nullptr;
-            if (!::DuplicateHandle(process, reinterpret_cast<HANDLE>(list->entries[i].value),
-                                   ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
-                continue;
-            // Only keys are asked for their names: a name query can block on some pipes.
-            if (ObjectText(query_object, copy, kObjectTypeInformation) == L"Key" &&
-                EndsWithNoCase(ObjectText(query_object, copy, kObjectNameInformation),
-                               L"\\ComDlg32\\LastVisitedMRU"))
-                ++handles.dialog_mru_keys;
-            ::CloseHandle(copy);
-        }
-        return handles;
+        // Only keys are asked for their names: a name query can block on some pipes.
+        if (ObjectText(query_object, copy, kObjectTypeInformation) == L"Key" &&
+            EndsWithNoCase(ObjectText(query_object, copy, kObjectNameInformation),
+                           L"\\ComDlg32\\LastVisitedMRU"))
+            ++handles.dialog_mru_keys;
+        ::CloseHandle(copy);
     }
+    return handles;
 }
 
 }  // namespace

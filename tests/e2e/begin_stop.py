@@ -300,36 +300,40 @@ CARRIED = "V USER\\E2E|Carried|1|across stop"
 PROGRAM = r"C:\E2E\box_program.exe"
 
 
+def begin_with(session, dialog, answer, program=PROGRAM):
+    """Begins the box that `answer` names and answers the open-file dialog with `program`, or
+    cancels it when that is None. Returns the box list and the result message."""
+    listing = session.begin(answer)
+    session.expect("Please select the Application PATH")
+    if program is None:
+        dialog.cancel()
+    else:
+        dialog.choose(program)
+    result, _ = session.expect(SUCCESS_BEGIN, FAILURE_BEGIN)
+    return listing, result
+
+
 def run(environment):
     dialog = Dialog(environment)
     hive_file = environment.drive_c / "SandBox" / "DefaultBox" / "RegHive.hiv"
 
     session = Session(environment, environment.drive_c / "Vantrel" / "Controller.exe")
     step("Begin by index")
-    listing = session.begin("1")
+    listing, result = begin_with(session, dialog, "1")
     check(ROW_OFF in listing, f"DefaultBox not listed OFF:\n{listing}")
-    session.expect("Please select the Application PATH")
-    dialog.choose(PROGRAM)
-    result, _ = session.expect(SUCCESS_BEGIN, FAILURE_BEGIN)
     check(result == SUCCESS_BEGIN, "Begin by index failed")
     wait_for_runs(environment, 1)
     check_begun(environment)
 
     step("Begin by quoted name, in another letter case, on the box that is ON")
-    listing = session.begin('"defaultBOX"')
+    listing, result = begin_with(session, dialog, '"defaultBOX"')
     check(ROW_ON in listing, f"DefaultBox not listed ON:\n{listing}")
-    session.expect("Please select the Application PATH")
-    dialog.choose(PROGRAM)
-    result, _ = session.expect(SUCCESS_BEGIN, FAILURE_BEGIN)
     check(result == SUCCESS_BEGIN, "Begin by quoted name failed")
     wait_for_runs(environment, 2)
     check_begun(environment)
 
     step("Begin with the dialog cancelled")
-    session.begin("1")
-    session.expect("Please select the Application PATH")
-    dialog.cancel()
-    result, _ = session.expect(SUCCESS_BEGIN, FAILURE_BEGIN)
+    _, result = begin_with(session, dialog, "1", program=None)
     check(result == FAILURE_BEGIN, "a cancelled dialog did not fail the Begin")
     check_begun(environment)
 
@@ -349,10 +353,7 @@ def run(environment):
     check(hive_file.read_bytes() == saved, "Stop of an OFF box changed RegHive.hiv")
 
     step("Begin after Stop brings the saved hive back")
-    session.begin("1")
-    session.expect("Please select the Application PATH")
-    dialog.choose(PROGRAM)
-    result, _ = session.expect(SUCCESS_BEGIN, FAILURE_BEGIN)
+    _, result = begin_with(session, dialog, "1")
     check(result == SUCCESS_BEGIN, "Begin after Stop failed")
     wait_for_runs(environment, 3)
     check(CARRIED in check_begun(environment), "the value did not come back with the next Begin")
@@ -360,10 +361,7 @@ def run(environment):
 
     step("Begin without Launcher.exe, then Stop")
     session = Session(environment, environment.drive_c / "NoLauncher" / "Controller.exe")
-    session.begin("1")
-    session.expect("Please select the Application PATH")
-    dialog.choose(PROGRAM)
-    result, _ = session.expect(SUCCESS_BEGIN, FAILURE_BEGIN)
+    _, result = begin_with(session, dialog, "1")
     check(result == FAILURE_BEGIN, "Begin without Launcher.exe did not fail")
     check(runs_of_the_program(environment) == 3, "a program ran without Launcher.exe")
     check_begun(environment)

@@ -25,9 +25,9 @@ from pathlib import Path
 # The test tree stays free of bytecode caches.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from begin_stop import (FAILURE_BEGIN, PROGRAM, PROMPT, SUCCESS_BEGIN,  # noqa: E402
-                        SUCCESS_STOP, TIMEOUT, Dialog, Environment, Failure, Session, check,
-                        check_begun, check_stopped, set_up_layout, wait_for_runs)
+from begin_stop import (PROMPT, SUCCESS_BEGIN, SUCCESS_STOP, TIMEOUT,  # noqa: E402
+                        Dialog, Environment, Failure, Session, begin_with, check, check_begun,
+                        check_stopped, set_up_layout, wait_for_runs)
 
 SOAK_KEY = r"USER\Soak"
 # One handle lost per cycle is the smallest real leak; it shows as a slope of 1 and a total of
@@ -116,10 +116,7 @@ def run_cycles(environment, cycles):
     seconds = []
     for i in range(cycles):
         started = time.monotonic()
-        session.begin("1")
-        session.expect("Please select the Application PATH")
-        dialog.choose(PROGRAM)
-        result, _ = session.expect(SUCCESS_BEGIN, FAILURE_BEGIN)
+        _, result = begin_with(session, dialog, "1")
         check(result == SUCCESS_BEGIN, f"cycle {i}: Begin failed")
         wait_for_runs(environment, i + 1)
         mounted = check_begun(environment)

@@ -16,6 +16,7 @@
 #include "selfcheck/self_check.h"
 #include "selfcheck/signature.h"
 #include "tests/wine/scratch.h"
+#include "tests/wine/system_handles.h"
 
 namespace vsb::wine_test {
 namespace {
@@ -60,42 +61,11 @@ std::string Narrow(const WString& text) {
     return NarrowAscii(text);
 }
 
-// Handles this process holds, from the system's handle list: Wine's GetProcessHandleCount
-// always reports 0. Empty when the list cannot be read.
+// Handles this process holds. Empty when the system's handle list cannot be read.
 std::optional<std::size_t> OwnHandleCount() {
-    struct Entry {
-        ULONG owner_pid;
-        BYTE object_type, flags;
-        USHORT value;
-        PVOID object;
-        ULONG access;
-    };
-    struct List {
-        ULONG count;
-        Entry entries[1];
-    };
-    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-    constexpr ULONG kSystemHandleInformation = 16;
-    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004u);
-    const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr) return std::nullopt;
-    std::vector<std::uint8_t> buffer(1 << 16);
-    for (;;) {
-        ULONG needed = 0;
-        const LONG status = query(kSystemHandleInformation, buffer.data(),
-                                  static_cast<ULONG>(buffer.size()), &needed);
-        if (status == kInfoLengthMismatch) {
-            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed));
-            continue;
-        }
-        if (status < 0) return std::nullopt;
-        const auto* list = reinterpret_cast<const List*>(buffer.data());
-        const DWORD self = ::GetCurrentProcessId();
-        std::size_t count = 0;
-        for (ULONG i = 0; i < list->count; ++i) count += list->entries[i].owner_pid == self;
-        return count;
-    }
+    const auto handles = vsb::testing::SystemHandlesOf(::GetCurrentProcessId());
+    if (!handles) return std::nullopt;
+    return handles->size();
 }
 
 WString SystemDirectoryPath() {
